@@ -1,0 +1,11 @@
+#include "confirmkey.h"
+
+#include <QKeyEvent>
+
+bool IsConfirmKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
