@@ -1,0 +1,361 @@
+// zeltctl history: the entries of the service record as a table, JSON or CSV,
+// the check of its chain and the copy to the shared store. Options of its own,
+// parsed apart from the instrument commands' (its --serial is an instrument's
+// serial number, its --csv writes to standard output).
+#include "historycommands.h"
+
+#include "entrycsv.h"
+#include "entryfields.h"
+#include "entrytext.h"
+#include "historypath.h"
+#include "servicerecord.h"
+#include "sharedurl.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+constexpr int DefaultLimit = 100;
+
+const char *const HistoryHelp = R"(
+  history [--serial S] [--since DATE] [--until DATE] [--param NAME]
+      [--source TEXT] [--outcome OUTCOME] [--limit N] [--json|--csv]
+                                the service record, newest first: time where
+                                it was made, serial, parameter, old -> new,
+                                source, outcome, user@host; --json every field,
+                                --csv every field as CSV. DATE: YYYY-MM-DD or
+                                an ISO date-time; --until DATE includes that
+                                day. OUTCOME: written, refused, timed-out,
+                                link-lost, read-back-differs. N: 100, 0 for all
+  history verify                checks the record's hash chain: exit 0 when
+                                intact, 1 naming the first entry out of place
+  history sync [--history-url URL]
+                                copies to the shared store what it lacks
+                                (URL postgresql://USER[:PASSWORD]@HOST[:PORT]/DB,
+                                or $ZELT_HISTORY_URL, which wins)
+  [--history FILE]              another record than the program's own
+                                (history commands need no LINK)
+)";
+constexpr int PageSize = 1000;
+
+// Options that take no value; every other option before the command word takes one.
+const QStringList &flagOptions()
+{
+    static const QStringList flags = {"json", "csv", "help", "h", "dry-run"};
+    return flags;
+}
+
+// Fields that are numbers in the JSON document.
+bool isNumberField(const char *name)
+{
+    static const QStringList numbers = {"seq",     "utcOffset", "slaveId",
+                                        "address", "count",     "exceptionCode"};
+    return numbers.contains(QLatin1String(name));
+}
+
+QJsonObject entryJson(const ServiceEntry &entry)
+{
+    QJsonObject object;
+    for (const EntryField &field : EntryFields(entry)) {
+        object.insert(QLatin1String(field.name), isNumberField(field.name)
+                                                     ? QJsonValue(field.value.toDouble())
+                                                     : QJsonValue(field.value));
+    }
+    object.insert(QStringLiteral("hash"), entry.hash);
+    return object;
+}
+
+// YYYY-MM-DD (the start of that day, or of the next one for an end) or an ISO
+// date-time, local unless it names its offset.
+bool parseWhen(QString text, bool end, QDateTime *when)
+{
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (day.isValid() && text.size() == 10) {
+        *when = QDateTime(end ? day.addDays(1) : day, QTime(0, 0), Qt::LocalTime);
+        return true;
+    }
+    if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
+        text[10] = QLatin1Char('T');
+    *when = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return when->isValid();
+}
+
+class HistoryCommand
+{
+public:
+    explicit HistoryCommand(CliStreams &streams) : m_s(streams) {}
+    int run(const QStringList &arguments);
+
+private:
+    int usageError(const QString &message);
+    int fail(const QString &message);
+    bool readFilter(QString *error);
+    bool openRecord(int *status);
+    int list();
+    int verify();
+    int sync();
+
+    CliStreams &m_s;
+    QCommandLineParser m_parser;
+    ServiceRecord m_record;
+    HistoryFilter m_filter;
+    int m_limit = DefaultLimit;
+};
+
+int HistoryCommand::usageError(const QString &message)
+{
+    m_s.err << "zeltctl: " << message << " (see zeltctl --help)\n";
+    m_s.err.flush();
+    return ExitUsage;
+}
+
+int HistoryCommand::fail(const QString &message)
+{
+    // A server's message may run over several lines; errors are one line.
+    m_s.err << "zeltctl: " << message.simplified() << '\n';
+    m_s.err.flush();
+    return ExitDiffers;
+}
+
+int HistoryCommand::run(const QStringList &arguments)
+{
+    QCommandLineParser &p = m_parser;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    p.addOptions({
+        {"history", "The service record's SQLite file.", "file"},
+        {"history-url", "The shared store.", "url"},
+        {"serial", "Entries of this instrument.", "serial"},
+        {"since", "Entries from this time on.", "date"},
+        {"until", "Entries before this time.", "date"},
+        {"param", "Part of the parameter's name.", "text"},
+        {"source", "Part of the source.", "text"},
+        {"outcome", "Entries with this outcome.", "outcome"},
+        {"limit", "At most this many entries.", "n"},
+        {"json", "JSON output."},
+        {"csv", "CSV output."},
+        {{"h", "help"}, "This help."},
+    });
+    if (!p.parse(arguments))
+        return usageError(p.errorText());
+    if (p.isSet("help")) {
+        m_s.out << "Usage: zeltctl history ...\n" << HistoryHelpText() << '\n';
+        m_s.out.flush();
+        return ExitDone;
+    }
+    QStringList args = p.positionalArguments();
+    args.removeFirst(); // "history"
+    const QString what = args.isEmpty() ? QString() : args.takeFirst();
+    if (!args.isEmpty())
+        return usageError(
+            QStringLiteral("history %1 takes no argument %2").arg(what, args.first()));
+    if (!what.isEmpty() && what != QLatin1String("verify") && what != QLatin1String("sync"))
+        return usageError(QStringLiteral("unknown history command %1").arg(what));
+
+    const QString command =
+        what.isEmpty() ? QStringLiteral("history") : QStringLiteral("history ") + what;
+    const QStringList listOnly = {"serial",  "since", "until", "param", "source",
+                                  "outcome", "limit", "json",  "csv"};
+    for (const QString &option : p.optionNames()) {
+        const bool applies = option == QLatin1String("history") ||
+                             (option == QLatin1String("history-url") ? what == QLatin1String("sync")
+                                                                     : what.isEmpty());
+        if (!applies && (listOnly.contains(option) || option == QLatin1String("history-url")))
+            return usageError(QStringLiteral("--%1 does not apply to %2").arg(option, command));
+    }
+    QString error;
+    if (what.isEmpty() && !readFilter(&error))
+        return usageError(error);
+    QString url;
+    if (what == QLatin1String("sync")) {
+        url = SharedHistoryUrl(p.value("history-url"));
+        SharedUrl parsed;
+        if (url.isEmpty())
+            return usageError(QStringLiteral("history sync needs the shared store: --history-url "
+                                             "URL or ZELT_HISTORY_URL"));
+        if (!ParseSharedUrl(url, &parsed, &error))
+            return usageError(QStringLiteral("shared store %1: %2").arg(url, error));
+    }
+
+    int status = ExitDone;
+    if (!openRecord(&status))
+        return status;
+    if (what == QLatin1String("verify"))
+        return verify();
+    if (what == QLatin1String("sync"))
+        return sync();
+    return list();
+}
+
+bool HistoryCommand::readFilter(QString *error)
+{
+    const QCommandLineParser &p = m_parser;
+    if (p.isSet("json") && p.isSet("csv")) {
+        *error = QStringLiteral("--json and --csv exclude each other");
+        return false;
+    }
+    m_filter.serial = p.value("serial");
+    m_filter.paramName = p.value("param");
+    m_filter.source = p.value("source");
+    if (p.isSet("outcome")) {
+        ServiceEntry::Outcome outcome;
+        QString text = p.value("outcome").toLower();
+        text.replace(QLatin1Char('-'), QLatin1Char(' '))
+            .replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (text.isEmpty() || !OutcomeFromText(text, &outcome)) {
+            *error = QStringLiteral("--outcome %1: expected written, refused, timed-out, "
+                                    "link-lost or read-back-differs")
+                         .arg(p.value("outcome"));
+            return false;
+        }
+        m_filter.outcome = outcome;
+    }
+    for (const char *name : {"since", "until"}) {
+        const bool end = qstrcmp(name, "until") == 0;
+        QDateTime *when = end ? &m_filter.until : &m_filter.since;
+        if (p.isSet(name) && !parseWhen(p.value(name), end, when)) {
+            *error = QStringLiteral("--%1 %2: expected YYYY-MM-DD or an ISO date-time")
+                         .arg(QLatin1String(name), p.value(name));
+            return false;
+        }
+    }
+    if (p.isSet("limit")) {
+        bool ok = false;
+        m_limit = p.value("limit").toInt(&ok);
+        if (!ok || m_limit < 0) {
+            *error =
+                QStringLiteral("--limit %1: expected a number, 0 for all").arg(p.value("limit"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HistoryCommand::openRecord(int *status)
+{
+    QString path = DefaultHistoryPath();
+    if (m_parser.isSet("history")) {
+        path = m_parser.value("history");
+        // A mistyped file name must not leave an empty history behind.
+        if (!QFileInfo(path).isFile()) {
+            *status = usageError(QStringLiteral("--history %1: no such file").arg(path));
+            return false;
+        }
+    }
+    QString error;
+    if (!m_record.open(path, &error)) {
+        *status = fail(QStringLiteral("cannot open the history %1: %2").arg(path, error));
+        return false;
+    }
+    return true;
+}
+
+int HistoryCommand::list()
+{
+    QVector<ServiceEntry> entries;
+    const int wanted = m_limit == 0 ? INT_MAX : m_limit;
+    QVector<ServiceEntry> page = m_record.fetch(m_filter, 0, qMin(wanted, PageSize));
+    while (!page.isEmpty()) {
+        entries += page;
+        const int left = wanted - entries.size();
+        page = page.size() < PageSize || left <= 0
+                   ? QVector<ServiceEntry>()
+                   : m_record.fetchAfter(m_filter, page.last(), qMin(left, PageSize));
+    }
+    if (!m_record.lastError().isEmpty())
+        return fail(QStringLiteral("cannot read the history: %1").arg(m_record.lastError()));
+
+    if (m_parser.isSet("json")) {
+        QJsonArray array;
+        for (const ServiceEntry &entry : qAsConst(entries))
+            array.append(entryJson(entry));
+        PrintJson(m_s.out, array);
+        return ExitDone;
+    }
+    if (m_parser.isSet("csv")) {
+        m_s.out << CsvLine(EntryCsvHeader());
+        for (const ServiceEntry &entry : qAsConst(entries))
+            m_s.out << CsvLine(EntryCsvValues(entry));
+        m_s.out.flush();
+        return ExitDone;
+    }
+    QVector<QStringList> rows;
+    for (const ServiceEntry &entry : qAsConst(entries)) {
+        const QString param = entry.paramName.isEmpty() ? KindText(entry.kind) : entry.paramName;
+        rows << QStringList{EntryLocalTime(entry),  entry.serial, param,
+                            EntryChangeText(entry), entry.source, OutcomeText(entry.outcome),
+                            EntryWho(entry)};
+    }
+    PrintTable(m_s.out, {"time", "serial", "parameter", "old → new", "source", "outcome", "by"},
+               rows);
+    if (entries.size() == m_limit) {
+        m_s.out << QStringLiteral("the newest %1 of %2 entries (--limit)\n")
+                       .arg(entries.size())
+                       .arg(m_record.count(m_filter));
+    }
+    m_s.out.flush();
+    return ExitDone;
+}
+
+int HistoryCommand::verify()
+{
+    const VerifyResult result = m_record.verify();
+    if (!result.error.isEmpty())
+        return fail(QStringLiteral("cannot read the history: %1").arg(result.error));
+    if (result.ok) {
+        m_s.out << QStringLiteral("chain intact, %1 entries\n").arg(result.checked);
+    } else {
+        const QString id = result.id.isEmpty() ? QStringLiteral("missing") : result.id;
+        m_s.out << QStringLiteral("chain broken at entry %1 (id %2): %3; %4 entries before it "
+                                  "intact\n")
+                       .arg(result.seq)
+                       .arg(id, result.reason)
+                       .arg(result.checked);
+    }
+    m_s.out.flush();
+    return result.ok ? ExitDone : ExitDiffers;
+}
+
+int HistoryCommand::sync()
+{
+    const SyncResult result = m_record.syncShared(SharedHistoryUrl(m_parser.value("history-url")));
+    m_s.out << QStringLiteral("copied %1, already there %2, failed %3, waiting %4\n")
+                   .arg(result.copied)
+                   .arg(result.alreadyThere)
+                   .arg(result.failed)
+                   .arg(m_record.pendingCopies());
+    m_s.out.flush();
+    if (!result.ok)
+        return fail(QStringLiteral("history sync failed: %1").arg(result.error));
+    return ExitDone;
+}
+
+} // namespace
+
+QString HistoryHelpText()
+{
+    return QString::fromUtf8(HistoryHelp).trimmed().prepend(QStringLiteral("  "));
+}
+
+bool IsHistoryCommand(const QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == QLatin1String("--"))
+            return arguments.value(i + 1) == QLatin1String("history");
+        if (!a.startsWith(QLatin1Char('-')))
+            return a == QLatin1String("history");
+        const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (!name.contains(QLatin1Char('=')) && !flagOptions().contains(name))
+            ++i; // its value
+    }
+    return false;
+}
+
+int RunHistory(const QStringList &arguments, CliStreams &streams)
+{
+    HistoryCommand command(streams);
+    return command.run(arguments);
+}
