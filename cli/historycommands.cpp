@@ -4,6 +4,7 @@
 // serial number, its --csv writes to standard output).
 #include "historycommands.h"
 
+#include "chaincheck.h"
 #include "entrycsv.h"
 #include "entryfields.h"
 #include "entrytext.h"
@@ -14,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -22,16 +24,23 @@ constexpr int DefaultLimit = 100;
 
 const char *const HistoryHelp = R"(
   history [--serial S] [--since DATE] [--until DATE] [--param NAME]
-      [--source TEXT] [--outcome OUTCOME] [--limit N] [--json|--csv]
+      [--source TEXT] [--outcome OUTCOME] [--limit N] [--json|--jsonl|--csv]
                                 the service record, newest first: time where
                                 it was made, serial, parameter, old -> new,
-                                source, outcome, user@host; --json every field,
-                                --csv every field as CSV. DATE: YYYY-MM-DD or
+                                source, outcome, user@host; --json every field
+                                (an array, streamed), --jsonl one object a
+                                line, --csv every field as CSV. DATE: YYYY-MM-DD or
                                 an ISO date-time; --until DATE includes that
                                 day. OUTCOME: written, refused, timed-out,
-                                link-lost, read-back-differs. N: 100, 0 for all
-  history verify                checks the record's hash chain: exit 0 when
-                                intact, 1 naming the first entry out of place
+                                link-lost, read-back-differs, outcome-unknown.
+                                N: 100, 0 for all
+  history verify [--against SEQ:HASH]
+                                checks the record's hash chain, reading only:
+                                exit 0 when intact, 1 naming the first entry
+                                out of place, or when there is no record;
+                                --against checks it still holds the chain head
+                                a service report printed (entry SEQ with that
+                                hash): a cut tail or a rebuilt chain is named
   history sync [--history-url URL]
                                 copies to the shared store what it lacks
                                 (URL postgresql://USER[:PASSWORD]@HOST[:PORT]/DB,
@@ -44,7 +53,7 @@ constexpr int PageSize = 1000;
 // Options that take no value; every other option before the command word takes one.
 const QStringList &flagOptions()
 {
-    static const QStringList flags = {"json", "csv", "help", "h", "dry-run"};
+    static const QStringList flags = {"json", "jsonl", "csv", "help", "h", "dry-run"};
     return flags;
 }
 
@@ -88,6 +97,7 @@ private:
     ServiceRecord m_record;
     HistoryFilter m_filter;
     int m_limit = DefaultLimit;
+    ChainAnchor m_anchor;
 };
 
 int HistoryCommand::usageError(const QString &message)
@@ -112,6 +122,7 @@ int HistoryCommand::run(const QStringList &arguments)
     p.addOptions({
         {"history", "The service record's SQLite file.", "file"},
         {"history-url", "The shared store.", "url"},
+        {"against", "verify: a chain head from a report.", "seq:hash"},
         {"serial", "Entries of this instrument.", "serial"},
         {"since", "Entries from this time on.", "date"},
         {"until", "Entries before this time.", "date"},
@@ -120,6 +131,7 @@ int HistoryCommand::run(const QStringList &arguments)
         {"outcome", "Entries with this outcome.", "outcome"},
         {"limit", "At most this many entries.", "n"},
         {"json", "JSON output."},
+        {"jsonl", "JSON Lines output: one entry a line."},
         {"csv", "CSV output."},
         {{"h", "help"}, "This help."},
     });
@@ -142,14 +154,21 @@ int HistoryCommand::run(const QStringList &arguments)
     const QString command =
         what.isEmpty() ? QStringLiteral("history") : QStringLiteral("history ") + what;
     const QStringList listOnly = {"serial",  "since", "until", "param", "source",
-                                  "outcome", "limit", "json",  "csv"};
+                                  "outcome", "limit", "json",  "jsonl", "csv"};
     for (const QString &option : p.optionNames()) {
         const bool applies = option == QLatin1String("history") ||
                              (option == QLatin1String("history-url") ? what == QLatin1String("sync")
                                                                      : what.isEmpty());
         if (!applies && (listOnly.contains(option) || option == QLatin1String("history-url")))
             return usageError(QStringLiteral("--%1 does not apply to %2").arg(option, command));
+        if (option == QLatin1String("against") && what != QLatin1String("verify"))
+            return usageError(QStringLiteral("--against does not apply to %1").arg(command));
     }
+    if (p.isSet("against") && !ParseChainAnchor(p.value("against"), &m_anchor))
+        return usageError(
+            QStringLiteral("--against %1: expected SEQ:HASH, the entry number and "
+                           "its hash (at least 12 hex digits) as a report prints them")
+                .arg(p.value("against")));
     QString error;
     if (what.isEmpty() && !readFilter(&error))
         return usageError(error);
@@ -164,11 +183,11 @@ int HistoryCommand::run(const QStringList &arguments)
             return usageError(QStringLiteral("shared store %1: %2").arg(url, error));
     }
 
+    if (what == QLatin1String("verify"))
+        return verify();
     int status = ExitDone;
     if (!openRecord(&status))
         return status;
-    if (what == QLatin1String("verify"))
-        return verify();
     if (what == QLatin1String("sync"))
         return sync();
     return list();
@@ -177,8 +196,8 @@ int HistoryCommand::run(const QStringList &arguments)
 bool HistoryCommand::readFilter(QString *error)
 {
     const QCommandLineParser &p = m_parser;
-    if (p.isSet("json") && p.isSet("csv")) {
-        *error = QStringLiteral("--json and --csv exclude each other");
+    if (int(p.isSet("json")) + int(p.isSet("jsonl")) + int(p.isSet("csv")) > 1) {
+        *error = QStringLiteral("--json, --jsonl and --csv exclude each other");
         return false;
     }
     m_filter.serial = p.value("serial");
@@ -189,9 +208,11 @@ bool HistoryCommand::readFilter(QString *error)
         QString text = p.value("outcome").toLower();
         text.replace(QLatin1Char('-'), QLatin1Char(' '))
             .replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (text == QLatin1String("outcome unknown") || text == QLatin1String("unknown"))
+            text = OutcomeText(ServiceEntry::OutcomeUnknown);
         if (text.isEmpty() || !OutcomeFromText(text, &outcome)) {
             *error = QStringLiteral("--outcome %1: expected written, refused, timed-out, "
-                                    "link-lost or read-back-differs")
+                                    "link-lost, read-back-differs or outcome-unknown")
                          .arg(p.value("outcome"));
             return false;
         }
@@ -239,8 +260,45 @@ bool HistoryCommand::openRecord(int *status)
 
 int HistoryCommand::list()
 {
-    QVector<ServiceEntry> entries;
     const int wanted = m_limit == 0 ? INT_MAX : m_limit;
+    const bool json = m_parser.isSet("json"), jsonl = m_parser.isSet("jsonl");
+    const bool csv = m_parser.isSet("csv");
+    if (json || jsonl || csv) {
+        // Page by page, so that a record of any size goes out in little memory.
+        int written = 0;
+        if (csv)
+            m_s.out << CsvLine(EntryCsvHeader());
+        else if (json)
+            m_s.out << '[';
+        QVector<ServiceEntry> page = m_record.fetch(m_filter, 0, qMin(wanted, PageSize));
+        while (!page.isEmpty()) {
+            for (const ServiceEntry &entry : qAsConst(page)) {
+                if (csv) {
+                    m_s.out << CsvLine(EntryCsvValues(entry));
+                } else {
+                    if (json)
+                        m_s.out << (written == 0 ? "\n  " : ",\n  ");
+                    m_s.out << QString::fromUtf8(
+                        QJsonDocument(entryJson(entry)).toJson(QJsonDocument::Compact));
+                    if (jsonl)
+                        m_s.out << '\n';
+                }
+                ++written;
+            }
+            m_s.out.flush();
+            const int left = wanted - written;
+            page = page.size() < PageSize || left <= 0
+                       ? QVector<ServiceEntry>()
+                       : m_record.fetchAfter(m_filter, page.last(), qMin(left, PageSize));
+        }
+        if (json)
+            m_s.out << (written == 0 ? "]\n" : "\n]\n");
+        m_s.out.flush();
+        if (!m_record.lastError().isEmpty())
+            return fail(QStringLiteral("cannot read the history: %1").arg(m_record.lastError()));
+        return ExitDone;
+    }
+    QVector<ServiceEntry> entries;
     QVector<ServiceEntry> page = m_record.fetch(m_filter, 0, qMin(wanted, PageSize));
     while (!page.isEmpty()) {
         entries += page;
@@ -252,20 +310,6 @@ int HistoryCommand::list()
     if (!m_record.lastError().isEmpty())
         return fail(QStringLiteral("cannot read the history: %1").arg(m_record.lastError()));
 
-    if (m_parser.isSet("json")) {
-        QJsonArray array;
-        for (const ServiceEntry &entry : qAsConst(entries))
-            array.append(entryJson(entry));
-        PrintJson(m_s.out, array);
-        return ExitDone;
-    }
-    if (m_parser.isSet("csv")) {
-        m_s.out << CsvLine(EntryCsvHeader());
-        for (const ServiceEntry &entry : qAsConst(entries))
-            m_s.out << CsvLine(EntryCsvValues(entry));
-        m_s.out.flush();
-        return ExitDone;
-    }
     QVector<QStringList> rows;
     for (const ServiceEntry &entry : qAsConst(entries)) {
         const QString param = entry.paramName.isEmpty() ? KindText(entry.kind) : entry.paramName;
@@ -286,21 +330,25 @@ int HistoryCommand::list()
 
 int HistoryCommand::verify()
 {
-    const VerifyResult result = m_record.verify();
+    // The check only reads: a missing record is not made, nothing is stamped.
+    const QString path =
+        m_parser.isSet("history") ? m_parser.value("history") : DefaultHistoryPath();
+    QString error;
+    if (!m_record.openReadOnly(path, &error))
+        return fail(error);
+    const VerifyResult result = m_record.verify(m_anchor.seq);
     if (!result.error.isEmpty())
         return fail(QStringLiteral("cannot read the history: %1").arg(result.error));
-    if (result.ok) {
-        m_s.out << QStringLiteral("chain intact, %1 entries\n").arg(result.checked);
-    } else {
-        const QString id = result.id.isEmpty() ? QStringLiteral("missing") : result.id;
-        m_s.out << QStringLiteral("chain broken at entry %1 (id %2): %3; %4 entries before it "
-                                  "intact\n")
-                       .arg(result.seq)
-                       .arg(id, result.reason)
-                       .arg(result.checked);
-    }
+    const ChainCheck check = CheckChain(result, m_anchor);
+    m_s.out << check.text << '\n';
+    const int underWay = m_record.openIntents();
+    if (underWay > 0)
+        m_s.out << QStringLiteral("%1 write(s) announced and not yet completed (under way, or "
+                                  "their program ended: shown as outcome unknown when the "
+                                  "record is next opened for writing)\n")
+                       .arg(underWay);
     m_s.out.flush();
-    return result.ok ? ExitDone : ExitDiffers;
+    return check.intact ? ExitDone : ExitDiffers;
 }
 
 int HistoryCommand::sync()
