@@ -1,6 +1,7 @@
 // zeltctl history in-process on service records made by the test: the filters
 // against the same filters applied to the entries by hand, the table, JSON and
 // CSV forms, the chain check on an edited file and the command-line mistakes.
+#include "pgserver.h"
 #include "recordfixture.h"
 
 #include "historypath.h"
@@ -151,6 +152,7 @@ private slots:
     void aSyncThatCannotReachTheServerExitsOne_data();
     void aSyncThatCannotReachTheServerExitsOne();
     void helpNamesTheHistoryCommands();
+    void theSharedCommandsFromSetUpToACutTail();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("history.sqlite")); }
@@ -400,6 +402,46 @@ void TestZeltctlHistory::helpNamesTheHistoryCommands()
               "--shared", "--until", "--outcome", "--limit", "--history FILE"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
+}
+
+// The owner makes the tables, an engineer's record goes over, the shared list
+// shows it with its origin, the check matches; a tail cut off locally is named.
+// No output holds the password.
+void TestZeltctlHistory::theSharedCommandsFromSetUpToACutTail()
+{
+    PgServer server;
+    QString why;
+    if (!server.create(&why))
+        QSKIP(qPrintable(QStringLiteral("no PostgreSQL server to test against: ") + why));
+    const QString url =
+        QStringLiteral("postgres://zelt:s3cret@127.0.0.1:%1/postgres").arg(server.port());
+    QVector<Run> runs;
+    runs << zeltctl({"history", "init-shared", "--history-url", url});
+    QCOMPARE(runs.last().status, 0);
+    runs << zeltctl({"history", "verify", "--shared", "--history", path(), "--history-url", url});
+    QCOMPARE(runs.last().status, 0);
+    QVERIFY2(runs.last().out.contains(QLatin1String("no entry of this record yet")),
+             qPrintable(runs.last().out));
+    runs << zeltctl({"history", "sync", "--history", path(), "--history-url", url});
+    QCOMPARE(runs.last().status, 0);
+    runs << zeltctl({"history", "--history-url", url, "--json", "--limit", "0"});
+    QCOMPARE(runs.last().status, 0);
+    const QJsonArray listed = QJsonDocument::fromJson(runs.last().out.toUtf8()).array();
+    QCOMPARE(listed.size(), Entries);
+    QCOMPARE(listed.first().toObject().value("id").toString(), m_entries.last().id);
+    QVERIFY(!listed.first().toObject().value("origin").toString().isEmpty());
+    runs << zeltctl({"history", "verify", "--shared", "--history", path(), "--history-url", url});
+    QCOMPARE(runs.last().status, 0);
+    QVERIFY2(runs.last().out.contains(QStringLiteral("%1 entries alike").arg(Entries)),
+             qPrintable(runs.last().out));
+
+    QCOMPARE(EditRecordFile(path(), QStringLiteral("DELETE FROM entries WHERE seq > 17")), 3);
+    runs << zeltctl({"history", "verify", "--shared", "--history", path(), "--history-url", url});
+    QCOMPARE(runs.last().status, 1);
+    QVERIFY2(runs.last().out.contains(QLatin1String("the last 3 entries were cut off")),
+             qPrintable(runs.last().out));
+    for (const Run &run : qAsConst(runs))
+        QVERIFY2(!(run.out + run.err).contains(QLatin1String("s3cret")), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestZeltctlHistory)
