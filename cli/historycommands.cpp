@@ -9,7 +9,9 @@
 #include "entryfields.h"
 #include "entrytext.h"
 #include "historypath.h"
+#include "historyshared.h"
 #include "servicerecord.h"
+#include "sharedreader.h"
 #include "sharedurl.h"
 
 #include <QCommandLineParser>
@@ -17,6 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <memory>
 
 namespace {
 
@@ -45,6 +49,14 @@ const char *const HistoryHelp = R"(
                                 copies to the shared store what it lacks
                                 (URL postgresql://USER[:PASSWORD]@HOST[:PORT]/DB,
                                 or $ZELT_HISTORY_URL, which wins)
+  history --shared [filters]    every computer's entries in the shared store,
+                                with user@host; --history-url implies it
+  history verify --shared       the record against its copy in the shared
+                                store: names a cut tail, a fork, a rebuilt chain
+  history init-shared [--grant ROLE]
+                                makes the shared store's tables (run once by
+                                their owner); entries there can be added and
+                                read, never changed; ROLE may add and read
   [--history FILE]              another record than the program's own
                                 (history commands need no LINK)
 )";
@@ -53,7 +65,7 @@ constexpr int PageSize = 1000;
 // Options that take no value; every other option before the command word takes one.
 const QStringList &flagOptions()
 {
-    static const QStringList flags = {"json", "jsonl", "csv", "help", "h", "dry-run"};
+    static const QStringList flags = {"json", "jsonl", "csv", "help", "h", "dry-run", "shared"};
     return flags;
 }
 
@@ -91,6 +103,8 @@ private:
     int list();
     int verify();
     int sync();
+    // The page of the list after `last` (the first page when null).
+    QVector<ServiceEntry> page(const ServiceEntry *last, int limit);
 
     CliStreams &m_s;
     QCommandLineParser m_parser;
@@ -98,6 +112,8 @@ private:
     HistoryFilter m_filter;
     int m_limit = DefaultLimit;
     ChainAnchor m_anchor;
+    QString m_url;                          // the shared store, for the commands that use it
+    std::unique_ptr<SharedReader> m_shared; // history --shared
 };
 
 int HistoryCommand::usageError(const QString &message)
@@ -133,6 +149,8 @@ int HistoryCommand::run(const QStringList &arguments)
         {"json", "JSON output."},
         {"jsonl", "JSON Lines output: one entry a line."},
         {"csv", "CSV output."},
+        {"shared", "The shared store's entries (verify: against it)."},
+        {"grant", "init-shared: a role that may add and read entries.", "role"},
         {{"h", "help"}, "This help."},
     });
     if (!p.parse(arguments))
@@ -148,18 +166,23 @@ int HistoryCommand::run(const QStringList &arguments)
     if (!args.isEmpty())
         return usageError(
             QStringLiteral("history %1 takes no argument %2").arg(what, args.first()));
-    if (!what.isEmpty() && what != QLatin1String("verify") && what != QLatin1String("sync"))
+    if (!what.isEmpty() && what != QLatin1String("verify") && what != QLatin1String("sync") &&
+        what != QLatin1String("init-shared"))
         return usageError(QStringLiteral("unknown history command %1").arg(what));
+    // The shared store: sync, init-shared, --shared; naming it on the list lists it.
+    const bool shared = what == QLatin1String("sync") || what == QLatin1String("init-shared") ||
+                        p.isSet("shared") || (what.isEmpty() && p.isSet("history-url"));
 
     const QString command =
         what.isEmpty() ? QStringLiteral("history") : QStringLiteral("history ") + what;
-    const QStringList listOnly = {"serial",  "since", "until", "param", "source",
-                                  "outcome", "limit", "json",  "jsonl", "csv"};
     for (const QString &option : p.optionNames()) {
-        const bool applies = option == QLatin1String("history") ||
-                             (option == QLatin1String("history-url") ? what == QLatin1String("sync")
-                                                                     : what.isEmpty());
-        if (!applies && (listOnly.contains(option) || option == QLatin1String("history-url")))
+        const bool applies =
+            option == QLatin1String("history-url") ? shared
+            : option == QLatin1String("shared") ? what.isEmpty() || what == QLatin1String("verify")
+            : option == QLatin1String("grant")  ? what == QLatin1String("init-shared")
+            : option == QLatin1String("against") ? what == QLatin1String("verify")
+                                                : what.isEmpty();
+        if (!applies && option != QLatin1String("history"))
             return usageError(QStringLiteral("--%1 does not apply to %2").arg(option, command));
         if (option == QLatin1String("against") && what != QLatin1String("verify"))
             return usageError(QStringLiteral("--against does not apply to %1").arg(command));
@@ -172,19 +195,31 @@ int HistoryCommand::run(const QStringList &arguments)
     QString error;
     if (what.isEmpty() && !readFilter(&error))
         return usageError(error);
-    QString url;
-    if (what == QLatin1String("sync")) {
-        url = SharedHistoryUrl(p.value("history-url"));
+    if (shared) {
+        m_url = SharedHistoryUrl(p.isSet("history-url") ? p.value("history-url")
+                                                        : ConfiguredHistoryUrl());
         SharedUrl parsed;
-        if (url.isEmpty())
-            return usageError(QStringLiteral("history sync needs the shared store: --history-url "
-                                             "URL or ZELT_HISTORY_URL"));
-        if (!ParseSharedUrl(url, &parsed, &error))
-            return usageError(QStringLiteral("shared store %1: %2").arg(url, error));
+        if (m_url.isEmpty())
+            return usageError(QStringLiteral("%1 needs the shared store: --history-url "
+                                             "URL, ZELT_HISTORY_URL or historyUrl in the "
+                                             "settings file")
+                                  .arg(command));
+        if (!ParseSharedUrl(m_url, &parsed, &error))
+            return usageError(QStringLiteral("shared store %1: %2").arg(MaskedUrl(m_url), error));
+    }
+    if (what == QLatin1String("init-shared"))
+        return RunInitShared(m_s, m_url, p.value("grant"));
+    if (what.isEmpty() && shared) {
+        m_shared = std::make_unique<SharedReader>();
+        if (!m_shared->open(m_url, &error))
+            return fail(error);
+        return list();
     }
 
-    if (what == QLatin1String("verify"))
-        return verify();
+    if (what == QLatin1String("verify")) {
+        const int chain = verify();
+        return shared ? qMax(chain, PrintSharedComparison(m_s, m_record, m_url)) : chain;
+    }
     int status = ExitDone;
     if (!openRecord(&status))
         return status;
@@ -270,9 +305,9 @@ int HistoryCommand::list()
             m_s.out << CsvLine(EntryCsvHeader());
         else if (json)
             m_s.out << '[';
-        QVector<ServiceEntry> page = m_record.fetch(m_filter, 0, qMin(wanted, PageSize));
-        while (!page.isEmpty()) {
-            for (const ServiceEntry &entry : qAsConst(page)) {
+        QVector<ServiceEntry> more = page(nullptr, qMin(wanted, PageSize));
+        while (!more.isEmpty()) {
+            for (const ServiceEntry &entry : qAsConst(more)) {
                 if (csv) {
                     m_s.out << CsvLine(EntryCsvValues(entry));
                 } else {
@@ -287,28 +322,28 @@ int HistoryCommand::list()
             }
             m_s.out.flush();
             const int left = wanted - written;
-            page = page.size() < PageSize || left <= 0
-                       ? QVector<ServiceEntry>()
-                       : m_record.fetchAfter(m_filter, page.last(), qMin(left, PageSize));
+            more = more.size() < PageSize || left <= 0 ? QVector<ServiceEntry>()
+                                                       : page(&more.last(), qMin(left, PageSize));
         }
         if (json)
             m_s.out << (written == 0 ? "]\n" : "\n]\n");
         m_s.out.flush();
-        if (!m_record.lastError().isEmpty())
-            return fail(QStringLiteral("cannot read the history: %1").arg(m_record.lastError()));
+        const QString readError = m_shared ? m_shared->lastError() : m_record.lastError();
+        if (!readError.isEmpty())
+            return fail(QStringLiteral("cannot read the history: %1").arg(readError));
         return ExitDone;
     }
     QVector<ServiceEntry> entries;
-    QVector<ServiceEntry> page = m_record.fetch(m_filter, 0, qMin(wanted, PageSize));
-    while (!page.isEmpty()) {
-        entries += page;
+    QVector<ServiceEntry> more = page(nullptr, qMin(wanted, PageSize));
+    while (!more.isEmpty()) {
+        entries += more;
         const int left = wanted - entries.size();
-        page = page.size() < PageSize || left <= 0
-                   ? QVector<ServiceEntry>()
-                   : m_record.fetchAfter(m_filter, page.last(), qMin(left, PageSize));
+        more = more.size() < PageSize || left <= 0 ? QVector<ServiceEntry>()
+                                                   : page(&more.last(), qMin(left, PageSize));
     }
-    if (!m_record.lastError().isEmpty())
-        return fail(QStringLiteral("cannot read the history: %1").arg(m_record.lastError()));
+    const QString readError = m_shared ? m_shared->lastError() : m_record.lastError();
+    if (!readError.isEmpty())
+        return fail(QStringLiteral("cannot read the history: %1").arg(readError));
 
     QVector<QStringList> rows;
     for (const ServiceEntry &entry : qAsConst(entries)) {
@@ -319,13 +354,23 @@ int HistoryCommand::list()
     }
     PrintTable(m_s.out, {"time", "serial", "parameter", "old → new", "source", "outcome", "by"},
                rows);
-    if (entries.size() == m_limit) {
+    if (entries.size() == m_limit && m_shared) {
+        m_s.out << QStringLiteral("the newest %1 entries (--limit)\n").arg(entries.size());
+    } else if (entries.size() == m_limit) {
         m_s.out << QStringLiteral("the newest %1 of %2 entries (--limit)\n")
                        .arg(entries.size())
                        .arg(m_record.count(m_filter));
     }
     m_s.out.flush();
     return ExitDone;
+}
+
+QVector<ServiceEntry> HistoryCommand::page(const ServiceEntry *last, int limit)
+{
+    if (m_shared)
+        return last ? m_shared->fetchAfter(m_filter, *last, limit)
+                    : m_shared->fetch(m_filter, limit);
+    return last ? m_record.fetchAfter(m_filter, *last, limit) : m_record.fetch(m_filter, 0, limit);
 }
 
 int HistoryCommand::verify()
@@ -353,7 +398,7 @@ int HistoryCommand::verify()
 
 int HistoryCommand::sync()
 {
-    const SyncResult result = m_record.syncShared(SharedHistoryUrl(m_parser.value("history-url")));
+    const SyncResult result = m_record.syncShared(m_url);
     m_s.out << QStringLiteral("copied %1, already there %2, failed %3, waiting %4\n")
                    .arg(result.copied)
                    .arg(result.alreadyThere)

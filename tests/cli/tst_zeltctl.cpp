@@ -87,6 +87,7 @@ private slots:
     void aSilentInstrumentEndsTheRunAfterThreeTimeouts();
     void statsAndTraceTellWhatWentOverTheLine();
     void changesAndBackupsGoIntoTheServiceRecord();
+    void aSharedStoreOutOfReachNeverFailsAWrite();
     void answersNotAskedForAreNeverTaken_data();
     void answersNotAskedForAreNeverTaken();
     void aRefusalNamesTheInstrumentsException();
@@ -778,6 +779,31 @@ void TstZeltctl::changesAndBackupsGoIntoTheServiceRecord()
     QVERIFY(zeroRange[0].source.endsWith(QStringLiteral(" row %1").arg(row)));
     QCOMPARE(zeroRange[0].newShown, QStringLiteral("40"));
     QVERIFY(record->verify().ok);
+}
+
+// A write copies its entries to the shared store before it ends; a store out
+// of reach is one line on standard error, never the write's failure.
+void TstZeltctl::aSharedStoreOutOfReachNeverFailsAWrite()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    qputenv("ZELT_HISTORY_URL",
+            QStringLiteral("postgresql://zelt:s3cret@127.0.0.1:%1/h").arg(closed).toUtf8());
+    const Run write = zeltctl(link() + QStringList{"write", "EditZeroRange=31"});
+    const Run read = zeltctl(link() + QStringList{"read", "EditZeroRange"});
+    qunsetenv("ZELT_HISTORY_URL");
+    QCOMPARE(write.status, 0);
+    QCOMPARE(write.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(write.err.contains(QLatin1String("wait for the next copy to the shared history")) &&
+                 write.err.contains(QLatin1String("zelt:***@127.0.0.1")) &&
+                 !write.err.contains(QLatin1String("s3cret")),
+             qPrintable(write.err));
+    QVERIFY(ProgramRecord()->pendingCopies() >= 3);
+    // A command that changed nothing copies nothing.
+    QCOMPARE(read.status, 0);
+    QCOMPARE(read.err, QString());
 }
 
 void TstZeltctl::answersNotAskedForAreNeverTaken_data()

@@ -1,6 +1,7 @@
 // zeltctl history in-process on service records made by the test: the filters
 // against the same filters applied to the entries by hand, the table, JSON and
 // CSV forms, the chain check on an edited file and the command-line mistakes.
+#include "pgserver.h"
 #include "recordfixture.h"
 
 #include "historypath.h"
@@ -151,6 +152,7 @@ private slots:
     void aSyncThatCannotReachTheServerExitsOne_data();
     void aSyncThatCannotReachTheServerExitsOne();
     void helpNamesTheHistoryCommands();
+    void theSharedCommandsFromSetUpToACutTail();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("history.sqlite")); }
@@ -337,8 +339,15 @@ void TestZeltctlHistory::usageErrorsExitTwoWithOneLine_data()
     QTest::newRow("negative limit") << QStringList{"history", "--limit", "-1"} << "-1";
     QTest::newRow("a filter on verify")
         << QStringList{"history", "verify", "--serial", "A1"} << "--serial";
-    QTest::newRow("url on the list")
-        << QStringList{"history", "--history-url", url} << "--history-url";
+    QTest::newRow("url on verify without --shared")
+        << QStringList{"history", "verify", "--history-url", url} << "--history-url";
+    QTest::newRow("a role to grant on the list")
+        << QStringList{"history", "--grant", "x"} << "--grant";
+    QTest::newRow("the shared list without url")
+        << QStringList{"history", "--shared"} << "ZELT_HISTORY_URL";
+    QTest::newRow("a malformed url, password hidden")
+        << QStringList{"history", "sync", "--history-url", "postgresql://bob:s3cret@h:99999/d"}
+        << "postgresql://bob:***@h:99999/d";
     QTest::newRow("sync without url") << QStringList{"history", "sync"} << "ZELT_HISTORY_URL";
     QTest::newRow("sync to another kind of url")
         << QStringList{"history", "sync", "--history-url", "http://127.0.0.1/"} << "http";
@@ -388,10 +397,51 @@ void TestZeltctlHistory::helpNamesTheHistoryCommands()
     for (const QStringList &args : {QStringList{"--help"}, QStringList{"history", "--help"}}) {
         const Run run = zeltctl(args);
         QCOMPARE(run.status, 0);
-        for (const char *word : {"history verify", "history sync", "--history-url", "--since",
-                                 "--until", "--outcome", "--limit", "--history FILE"})
+        for (const char *word :
+             {"history verify", "history sync", "--history-url", "--since", "history init-shared",
+              "--shared", "--until", "--outcome", "--limit", "--history FILE"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
+}
+
+// The owner makes the tables, an engineer's record goes over, the shared list
+// shows it with its origin, the check matches; a tail cut off locally is named.
+// No output holds the password.
+void TestZeltctlHistory::theSharedCommandsFromSetUpToACutTail()
+{
+    PgServer server;
+    QString why;
+    if (!server.create(&why))
+        QSKIP(qPrintable(QStringLiteral("no PostgreSQL server to test against: ") + why));
+    const QString url =
+        QStringLiteral("postgres://zelt:s3cret@127.0.0.1:%1/postgres").arg(server.port());
+    QVector<Run> runs;
+    runs << zeltctl({"history", "init-shared", "--history-url", url});
+    QCOMPARE(runs.last().status, 0);
+    runs << zeltctl({"history", "verify", "--shared", "--history", path(), "--history-url", url});
+    QCOMPARE(runs.last().status, 0);
+    QVERIFY2(runs.last().out.contains(QLatin1String("no entry of this record yet")),
+             qPrintable(runs.last().out));
+    runs << zeltctl({"history", "sync", "--history", path(), "--history-url", url});
+    QCOMPARE(runs.last().status, 0);
+    runs << zeltctl({"history", "--history-url", url, "--json", "--limit", "0"});
+    QCOMPARE(runs.last().status, 0);
+    const QJsonArray listed = QJsonDocument::fromJson(runs.last().out.toUtf8()).array();
+    QCOMPARE(listed.size(), Entries);
+    QCOMPARE(listed.first().toObject().value("id").toString(), m_entries.last().id);
+    QVERIFY(!listed.first().toObject().value("origin").toString().isEmpty());
+    runs << zeltctl({"history", "verify", "--shared", "--history", path(), "--history-url", url});
+    QCOMPARE(runs.last().status, 0);
+    QVERIFY2(runs.last().out.contains(QStringLiteral("%1 entries alike").arg(Entries)),
+             qPrintable(runs.last().out));
+
+    QCOMPARE(EditRecordFile(path(), QStringLiteral("DELETE FROM entries WHERE seq > 17")), 3);
+    runs << zeltctl({"history", "verify", "--shared", "--history", path(), "--history-url", url});
+    QCOMPARE(runs.last().status, 1);
+    QVERIFY2(runs.last().out.contains(QLatin1String("the last 3 entries were cut off")),
+             qPrintable(runs.last().out));
+    for (const Run &run : qAsConst(runs))
+        QVERIFY2(!(run.out + run.err).contains(QLatin1String("s3cret")), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestZeltctlHistory)
